@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# End-to-end tests of the built binary: standard output, standard error and
-# exit status, compared byte for byte.  Usage: e2e.sh path/to/dalk path/to/failing
+# End-to-end tests of the built binaries: standard output, standard error and
+# exit status, compared byte for byte.
+# Usage: e2e.sh path/to/dalk path/to/failing path/to/dalk-axis
 set -u
-dalk=$1 failing=$2
+dalk=$1 failing=$2 axis=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 passed=0
@@ -130,6 +131,12 @@ for args in "10 100.3 12 100.9" "7 12.5 3 13"; do
         cmp -s "$tmp/out" <("$dalk" $args) && ok=yes || { ok=no; echo "  status $status: $(head -c 200 "$tmp/err")"; }
     verdict "a failed close after dalk $args" $ok
 done
+guide=$'100 1023.60\n1000 1024.31\n1900 1024.95\n'
+if under_failing close "$axis" 0 2047 <<<"$guide"; then
+    [ "$status" = 2 ] && [ "$(tail -n 1 "$tmp/err")" = "dalk-axis: error writing standard output: Input/output error" ] &&
+        cmp -s "$tmp/out" <("$axis" 0 2047 <<<"$guide" 2>/dev/null) && ok=yes || { ok=no; echo "  status $status: $(head -c 200 "$tmp/err")"; }
+    verdict "a failed close after dalk-axis 0 2047" $ok
+fi
 
 # A write that fails in the middle of the script, once (the first chunk, 16
 # KiB, into a file): the run ends there with the error, leaving no hole.

@@ -5,7 +5,7 @@
 //
 // Progress goes to standard error; the last line is the summary. Exits 1 on
 // any mismatch, and prints the first few.
-#include "dalk.h"
+#include "common.h"
 #include "reference.h"
 
 #include <atomic>
@@ -27,7 +27,7 @@ void check_range(uint64_t first, uint64_t last) {
     uint64_t done = 0;
     for (uint64_t bits = first; bits <= last; ++bits) {
         float v = std::bit_cast<float>(static_cast<uint32_t>(bits));
-        size_t got_len = format_real(got, v), want_len = ref::format(want, v);
+        size_t got_len = format_float(got, v), want_len = ref::format(want, v);
         if (got_len != want_len || std::memcmp(got, want, got_len) != 0) {
             if (mismatches.fetch_add(1) < 10) {
                 std::lock_guard<std::mutex> hold(report_lock);

@@ -29,7 +29,7 @@ inline bool digit(char c) {
 // to float and flushed below the smallest normal float. Out of double's
 // range from_chars leaves the value as it was: that is an infinity when the
 // first nonzero digit stands above the units, a zero otherwise.
-inline float to_real(const std::string &text) {
+inline float to_float(const std::string &text) {
     size_t i = 0;
     while (i < text.size() && space(text[i])) ++i;
     bool negative = i < text.size() && text[i] == '-';

@@ -1,7 +1,7 @@
 // The page's program: dalk, or dalk-axis when the page starts it under that
 // name (argv[0]), each on the page's descriptors. Those keep every write
 // whole and have no deferred error for a close to show, so the run is all.
-#include "dalk.h"
+#include "dalk-axis.h"
 
 int main(int argc, char **argv) {
     constexpr int in_fd = 0, out_fd = 1, err_fd = 2;

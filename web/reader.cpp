@@ -1,7 +1,7 @@
 // What the page asks of the program: how dalk reads one argument, through its
 // own reader and formatter, so that the page's warnings never read a number
 // by rules of their own.
-#include "dalk.h"
+#include "common.h"
 
 #include <emscripten.h>
 
@@ -12,7 +12,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *dalk_read(const char *text, int slic
     const char *end = text;
     char value[real_text_max];
     size_t value_len =
-        slice ? format_int(value, to_int32(text, &end)) : format_real(value, to_real(text, &end));
+        slice ? format_int(value, to_int32(text, &end)) : format_float(value, to_float(text, &end));
     char *p = reading + format_int(reading, static_cast<int32_t>(end - text));
     *p++ = ' ';
     std::memcpy(p, value, value_len);

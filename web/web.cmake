@@ -11,7 +11,7 @@
 # (dalk_read, web/reader.cpp).
 add_executable(dalk_page web/main.cpp web/reader.cpp)
 target_compile_options(dalk_page PRIVATE ${dalk_warnings})
-target_link_libraries(dalk_page PRIVATE dalk_core)
+target_link_libraries(dalk_page PRIVATE dalk_axis_core)
 target_link_options(dalk_page PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createDalk -sSINGLE_FILE=1
                     -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_dalk_read
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall -sENVIRONMENT=web,worker)

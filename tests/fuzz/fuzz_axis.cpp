@@ -3,7 +3,7 @@
 // status 0, or with one line of refusal, status 1 and nothing on standard
 // output; and the command it writes must be one that dalk reads back into
 // finite values.
-#include "dalk.h"
+#include "dalk-axis.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(read_command_line(count, words, run) && std::isfinite(run.axis1) &&
                 std::isfinite(run.axis2),
             "dalk reads the command otherwise");
-    fit_axis(run);
+    set_axis_line(run);
     require(std::isfinite(axis_at(run, run.from)) && std::isfinite(axis_at(run, run.to)),
             "dalk's line through the command overflows");
     return 0;

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(status == -1 && got.empty() && got_err == usage_text, "short command line");
         return 0;
     }
-    fit_axis(run);
+    set_axis_line(run);
     if (run.from > run.to) {
         std::string want = "parameter is wrong. from " + std::to_string(run.from) + " to " +
                            std::to_string(run.to);

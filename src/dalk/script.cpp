@@ -54,9 +54,9 @@ constexpr size_t tail_short = 48;
 
 void slice_tail_set(slice_tail &t, const run_params &run) {
     char *p = put_text(t.text, theta0_text);
-    p += format_real(p, run.theta0);
+    p += format_float(p, run.theta0);
     p = put_text(p, delta_text);
-    p += format_real(p, run.delta);
+    p += format_float(p, run.delta);
     p = put_text(p, newline);
     t.len = static_cast<size_t>(p - t.text);
 }
@@ -120,7 +120,7 @@ int write_script(int fd, const run_params &run) {
         }
         std::memcpy(end, head.text, sizeof head.text);
         end += head.len;
-        end += format_real(end, axis_at(run, n));
+        end += format_float(end, axis_at(run, n));
         if (tail.len <= tail_short)
             std::memcpy(end, tail.text, tail_short);
         else

@@ -1,8 +1,9 @@
-// The axis line over slice numbers, fitted and evaluated in IEEE single
-// precision: each operation rounded to float (ties to even) before the next,
-// no fused multiply-add, and a result below the smallest normal float flushed
-// to a zero of its sign. Portable code, so every compiler and optimisation
-// level prints the same digits.
+// The axis line over slice numbers through (from, axis1) and (to, axis2),
+// set and evaluated in IEEE single precision: each operation rounded to float
+// (ties to even) before the next, no fused multiply-add, and a result below
+// the smallest normal float flushed to a zero of its sign. Portable code, so
+// every compiler and optimisation level prints the same digits. It is no
+// fit: two points give the line.
 //
 // Only three results are flushed, the ones that can be subnormal: the slope,
 // the intercept and the axis value. The difference axis1 - axis2 needs none:
@@ -12,7 +13,7 @@
 // nonzero slice number is at least 1 in magnitude.
 #include "dalk.h"
 
-void fit_axis(run_params &run) {
+void set_axis_line(run_params &run) {
     if (run.from == run.to) {
         // One slice has no line through it: its value is axis1 itself, signed
         // zero and all. axis_at adds slice x slope to the intercept, and only
@@ -36,7 +37,7 @@ void fit_axis(run_params &run) {
 // 100000 100.3 100100 250.9 the line gives 100.296875 for an axis1 of 100.3.
 // Beyond 2^24 the slice number itself rounds to float, and neighbouring
 // slices can share one value. For a single slice, slice x slope is -0 (see
-// fit_axis), and the sum is axis1.
+// set_axis_line), and the sum is axis1.
 float axis_at(const run_params &run, int32_t slice) {
     return flush_subnormal(static_cast<float>(slice) * run.slope + run.intercept);
 }

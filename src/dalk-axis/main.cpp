@@ -1,6 +1,6 @@
 // dalk-axis's entry: the run itself, then closing standard output, where a
 // deferred error of the file system can still show.
-#include "dalk.h"
+#include "dalk-axis.h"
 
 #ifdef _WIN32
 #include <cstdio>
@@ -17,8 +17,7 @@ int main(int argc, char **argv) {
     if (_fileno(stdout) >= 0) _setmode(out_fd, _O_BINARY);
 #endif
     int status = run_dalk_axis(argc, argv, in_fd, out_fd, err_fd);
-    if (status == 0) {
-        if (int error = close_output(out_fd)) return report_write_error(err_fd, "dalk-axis", error);
-    }
+    // Only a run that wrote the command wrote to standard output.
+    if (status == 0) status = close_output(out_fd, err_fd, "dalk-axis", status);
     return status;
 }

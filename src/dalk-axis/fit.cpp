@@ -7,7 +7,7 @@
 // pivot at the mean slice, rounded down: exact in 64-bit integers and in a
 // double, and small, so that slices near 2,000,000,000 fit as well as slices
 // near 0.
-#include "dalk.h"
+#include "dalk-axis.h"
 
 #include <algorithm>
 
@@ -15,14 +15,14 @@ namespace {
 
 // The slice's offset from the pivot less the mean offset: exact to the
 // rounding of one subtraction.
-double centred(const axis_fit &fit, int32_t slice) {
+double centred(const least_squares &fit, int32_t slice) {
     return static_cast<double>(slice - fit.pivot) - fit.mean_offset;
 }
 
 } // namespace
 
-axis_fit fit_measurements(const measurement *m, size_t count) {
-    axis_fit fit{};
+least_squares fit_least_squares(const measurement *m, size_t count) {
+    least_squares fit{};
     fit.count = count;
     if (count == 0) return fit;
     auto n = static_cast<int64_t>(count); // a sum of int32 fits for 2^32 of them
@@ -40,8 +40,10 @@ axis_fit fit_measurements(const measurement *m, size_t count) {
     for (size_t i = 0; i < count; ++i) axes += m[i].axis;
     double dn = static_cast<double>(n);
     fit.mean_axis = axes / dn;
-    // A second pass takes up what the first lost: the residues sum to 0, and
-    // each one, of two numbers near each other, is exact.
+    // A second pass takes up what the first lost. The residues sum to n
+    // times the first mean's error, not to 0; where the axes lie near their
+    // mean, each residue is small (and exact within a factor two of it), so
+    // their sum is rounded far more finely than the first sum was.
     for (size_t i = 0; i < count; ++i) again += m[i].axis - fit.mean_axis;
     fit.mean_axis += again / dn;
     for (size_t i = 0; i < count; ++i) {
@@ -52,14 +54,14 @@ axis_fit fit_measurements(const measurement *m, size_t count) {
     if (!fit.two_slices) return fit; // one slice has no line; dalk-axis refuses it
     fit.slope = sxy / fit.sxx;
     for (size_t i = 0; i < count; ++i) {
-        double r = m[i].axis - fitted_axis(fit, m[i].slice);
+        double r = m[i].axis - least_squares_at(fit, m[i].slice);
         sse += r * r;
     }
     fit.sse = sse;
     return fit;
 }
 
-double fitted_axis(const axis_fit &fit, int32_t slice) {
+double least_squares_at(const least_squares &fit, int32_t slice) {
     return fit.mean_axis + centred(fit, slice) * fit.slope;
 }
 
@@ -67,21 +69,21 @@ double fitted_axis(const axis_fit &fit, int32_t slice) {
 // against the line of the others is r / (1 - h), h the measurement's
 // leverage, and the others' line predicts a measurement at its slice with
 // the standard error s / sqrt(1 - h), s the standard deviation of the
-// others about their line (n - 3 degrees of freedom). Five measurements at
-// least, so that the others give two; fewer leave too little to tell a slip
-// from scatter. Where the others lie at one slice, h is 1: 1 - h is 0, or
+// others about their line (n - 3 degrees of freedom). far_off_count_min
+// measurements at least, so that the others give two; fewer leave too
+// little to tell a slip from scatter. Where the others lie at one slice, h is 1: 1 - h is 0, or
 // within rounding of it, where the standard error grows as 1 / sqrt(1 - h)
 // and names nothing. The standard error is counted as at least a millionth, the
 // last decimal of the command, and the spacing of floats at the measured
 // value: the scatter of measurements that lie on one line exactly is
 // rounding, which would name any other measurement.
-bool far_off(const axis_fit &fit, const measurement &m, far_off_reading &reading) {
+bool far_off(const least_squares &fit, const measurement &m, far_off_reading &reading) {
     if (fit.count < far_off_count_min) return false;
     double n = static_cast<double>(fit.count);
     double dx = centred(fit, m.slice);
     double free = 1 - (1 / n + dx * dx / fit.sxx); // 1 - h
     if (!(free > 0)) return false;
-    double r = m.axis - fitted_axis(fit, m.slice);
+    double r = m.axis - least_squares_at(fit, m.slice);
     double others_sse = std::max(0.0, fit.sse - r * r / free);
     double error = std::sqrt(others_sse / (n - 3) / free);
     auto magnitude = static_cast<float>(std::fabs(m.axis));

@@ -2,7 +2,7 @@
 //
 // format_int writes a 32-bit integer in decimal, "-" before a negative one.
 //
-// format_real writes a float as its value widened to double, rounded to 17
+// format_float writes a float as its value widened to double, rounded to 17
 // significant digits (ties to even; later digit positions read as 0) and then
 // to six decimals from those digits, a seventh decimal of 5 or more raising
 // the magnitude; "-" before a negative value and a negative zero; inf, -inf
@@ -13,8 +13,8 @@
 // format_double is printf's %.6f for dalk-axis's doubles: the exact value
 // rounded once to six decimals, a tie to even. It is the C library's own,
 // exact in glibc, musl (WebAssembly) and MinGW-w64's printf (never msvcrt's:
-// CI's windows step reads the imports).
-#include "dalk.h"
+// CI's windows step reads both programs' imports).
+#include "common.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,7 +146,7 @@ size_t format_int(char *out, int32_t n) {
     return static_cast<size_t>(put_decimal(p, magnitude) - out);
 }
 
-size_t format_real(char *out, float v) {
+size_t format_float(char *out, float v) {
     if (std::isnan(v)) return static_cast<size_t>(put_text(out, "nan") - out);
     char *p = out;
     if (std::signbit(v)) *p++ = '-';

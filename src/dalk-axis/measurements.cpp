@@ -3,7 +3,7 @@
 // blanks is '#' hold none; a CR before the line feed is taken off. Anything
 // else is refused, with the reason: a wrong measurement must never pass for
 // a right one, as a header line or a decimal comma would in awk.
-#include "dalk.h"
+#include "dalk-axis.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const char *why_not(field f, T &value, const char *(*why)(const char *, T &)) {
     return reason;
 }
 
-bool holds(field f, char c) {
+bool contains(field f, char c) {
     return std::memchr(f.text, c, f.len) != nullptr;
 }
 
@@ -41,7 +41,7 @@ const char *why_not_slice(const char *text, int32_t &value) {
     return nullptr;
 }
 
-const char *why_not_real(const char *text, double &value) {
+const char *why_not_decimal(const char *text, double &value) {
     if (std::strchr(text, ',')) return "has a comma: the decimal point is \".\"";
     if (!read_whole_real(text, value)) return "is not a decimal number";
     if (!std::isfinite(static_cast<float>(value)))
@@ -74,21 +74,21 @@ measurement_line read_measurement(char *line, size_t len, bool first_line) {
     }
     if (count == 0 || fields[0].text[0] == '#') return got; // blank, or a comment
 
-    if (count == 1 && (holds(fields[0], ',') || holds(fields[0], ';'))) {
+    if (count == 1 && (contains(fields[0], ',') || contains(fields[0], ';'))) {
         got.why =
             "the slice and the axis are separated by blanks or tabs, not a comma or semicolon";
     } else if ((got.why = why_not(fields[0], got.value.slice, why_not_slice))) {
         got.subject = "the slice ";
     } else if (count == 1) {
         got.why = "no axis after the slice";
-    } else if ((got.why = why_not(fields[1], got.value.axis, why_not_real))) {
+    } else if ((got.why = why_not(fields[1], got.value.axis, why_not_decimal))) {
         got.subject = "the axis ";
     } else if (count == 3) {
         got.why = fields[2].text[0] == '#' ? "a comment is a line of its own, starting with #"
                                            : "a third field; a line holds a slice and an axis";
     }
     if (got.why) return got;
-    got.holds = true;
+    got.has_measurement = true;
     got.axis_at = static_cast<size_t>(fields[1].text - line);
     got.axis_len = fields[1].len;
     return got;

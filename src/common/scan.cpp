@@ -4,23 +4,24 @@
 // to_int32 skips white space, takes an optional sign and the leading decimal
 // digits, and saturates to the 32-bit range; no digit reads as 0.
 //
-// to_real takes the longest leading decimal real (optional sign, digits with
+// to_float takes the longest leading decimal real (optional sign, digits with
 // at most one '.', an exponent after e, E, d or D only when a digit follows
 // it), whatever the locale, and returns it rounded correctly to double (ties
 // to even, from all its digits) and then to float, a result below the
-// smallest normal float becoming a zero of its sign. No number reads as 0.0.
-// to_double stops at the double: dalk-axis fits the decimals as written, in
-// double precision, within the range that a float can come from.
+// smallest normal float becoming a zero of its sign. Text without a number
+// reads as 0.0. to_double stops at the double: dalk-axis fits the decimals
+// as written, in double precision, within the range that a float can come
+// from.
 //
 // read_whole_integer and read_whole_real, for dalk-axis, take a field that
 // is one number of that grammar and nothing else.
 //
 // The reader owns the grammar; the C library's strtod, correctly rounded on
-// every platform the tool is built for (glibc, and MinGW-w64's own on
+// every platform the tools are built for (glibc, and MinGW-w64's own on
 // Windows), does the rounding. It is handed only text that the reader wrote
 // itself: plain digits, a sticky digit and a decimal exponent, never the
 // argument, so hexadecimal, inf, nan and d/D exponents never reach it.
-#include "dalk.h"
+#include "common.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,7 +96,7 @@ void read_decimal(const char *text, decimal &d) {
         }
     }
     // An exponent counts only when at least one digit follows its letter and
-    // sign. (Without a mantissa digit, to_real reads 0.0 whatever follows.)
+    // sign. (Without a mantissa digit, to_float reads 0.0 whatever follows.)
     if (*s == 'e' || *s == 'E' || *s == 'd' || *s == 'D') {
         const char *e = s + 1;
         bool negative_exp = *e == '-';
@@ -170,7 +171,7 @@ double to_double(const char *text, const char **end) {
     return d.negative ? -magnitude : magnitude;
 }
 
-float to_real(const char *text, const char **end) {
+float to_float(const char *text, const char **end) {
     return flush_subnormal(static_cast<float>(to_double(text, end)));
 }
 

@@ -1,4 +1,4 @@
-// Program entry: the run itself, then closing standard output, where a
+// dalk's entry: the run itself, then closing standard output, where a
 // deferred error of the file system can still show.
 #include "dalk.h"
 
@@ -17,8 +17,7 @@ int main(int argc, char **argv) {
     if (_fileno(stdout) >= 0) _setmode(out_fd, _O_BINARY); // none without a console
 #endif
     int status = run_dalk(argc, argv, out_fd, err_fd);
-    if (status == 0 || status == 1) {
-        if (int error = close_output(out_fd)) return report_write_error(err_fd, "dalk", error);
-    }
+    // The script and the range complaint went to standard output.
+    if (status == 0 || status == 1) status = close_output(out_fd, err_fd, "dalk", status);
     return status;
 }
