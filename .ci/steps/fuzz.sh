@@ -1,0 +1,1 @@
+tests/fuzz/run.sh 60

@@ -1,0 +1,1 @@
+page_test webkit xvfb-run -a
