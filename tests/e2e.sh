@@ -146,6 +146,22 @@ if under_failing write=16384 "$dalk" 0 1 100000 2; then
     verdict "a write that fails once, mid-script" $ok
 fi
 
+# dalk-axis out of memory: a message and status 2, never an abort. (A
+# sanitizer's build cannot start under the limit: the case is skipped.)
+(
+    ulimit -v 60000
+    yes '100 1024.5' | head -c 50M | "$axis" 0 2047 >"$tmp/out" 2>"$tmp/err"
+    echo $? >"$tmp/status"
+)
+if grep -q Sanitizer "$tmp/err"; then
+    skipped=$((skipped + 1)) && echo "skipped: out of memory under a sanitizer"
+else
+    [ "$(cat "$tmp/status")" = 2 ] && [ ! -s "$tmp/out" ] &&
+        grep -qx "dalk-axis: out of memory, with [0-9]* measurements read" "$tmp/err" && ok=yes ||
+        { ok=no; echo "  status $(cat "$tmp/status"): $(head -c 200 "$tmp/err")"; }
+    verdict "dalk-axis out of memory" $ok
+fi
+
 # A reader that stops early ends a long run promptly.
 first=$(timeout 20 "$dalk" 0 1 100000000 2 | head -n 1)
 [ "$first" = "mu_pelk 0 q dark.img" ] && ok=yes || ok=no

@@ -5,12 +5,32 @@
 #include "dalk.h" // the single-precision line that dalk makes of the command
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct measurement {
     int32_t slice;
     double axis; // the decimal as written, rounded to double
 };
+
+// The measurements read, kept compactly: 12 bytes each, and the axis as
+// written. A million take about 20 MB.
+struct measurements {
+    std::vector<int32_t> slices;
+    std::vector<double> axes;
+    std::string texts;              // each axis as written, followed by a line feed
+    std::vector<size_t> text_marks; // where every text_mark_every-th text starts
+    struct line_shift {             // from measurement `from` on, `skipped` lines
+        size_t from;                // without a measurement (blank, comment) come
+        uint64_t skipped;           // before each one
+    };
+    std::vector<line_shift> shifts;
+};
+constexpr size_t text_mark_every = 64;
+// measurements.cpp: the store
+void keep(measurements &kept, const measurement &m, uint64_t line, const char *text, size_t len);
+uint64_t line_of(const measurements &kept, size_t i);
+std::string_view axis_text(const measurements &kept, size_t i); // as written
 
 // measurements.cpp: the input, a line at a time. line[len] must be writable.
 struct measurement_line {
@@ -44,7 +64,7 @@ struct least_squares {
     int32_t slice_a; // the first measurement's slice
     bool two_slices; // some measurement lies at another
 };
-least_squares fit_least_squares(const measurement *m, size_t count);
+least_squares fit_least_squares(const measurements &kept);
 double least_squares_at(const least_squares &fit, int32_t slice);
 // The rule for naming a measurement far off the line of the others: from
 // this many measurements, beyond this many standard errors. Keep in sync:
@@ -62,17 +82,14 @@ struct axis_run {
     bool every_residual; // -v: the table of residuals whatever the count
     int32_t from, to;
     const char *delta, *theta0; // as given, checked; nullptr when not
-    std::vector<measurement> values;
-    std::vector<uint64_t> line_of;     // each measurement's line number
-    std::vector<size_t> axis_text_end; // each one's axis as written ends there in axis_texts
-    std::string axis_texts;
-    std::string report; // what goes to standard error
+    measurements kept;
 };
 
 // report.cpp: the report on standard error, against the single-precision
-// line that dalk makes of the command; and the pieces of every message.
-void write_report(axis_run &run, const run_params &line, const least_squares &fit);
-std::string axis_text(const axis_run &run, size_t i); // measurement i's axis as written
+// line that dalk makes of the command, written as it grows; and the pieces
+// of every message.
+void write_report(const axis_run &run, const run_params &line, const least_squares &fit,
+                  int err_fd);
 void append_int(std::string &s, int64_t n);
 void append_double(std::string &s, double v);
 void append_quoted(std::string &s, const char *text, size_t len);

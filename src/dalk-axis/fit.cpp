@@ -21,40 +21,41 @@ double centred(const least_squares &fit, int32_t slice) {
 
 } // namespace
 
-least_squares fit_least_squares(const measurement *m, size_t count) {
+least_squares fit_least_squares(const measurements &kept) {
     least_squares fit{};
-    fit.count = count;
+    const int32_t *x = kept.slices.data();
+    const double *y = kept.axes.data();
+    size_t count = fit.count = kept.slices.size();
     if (count == 0) return fit;
     auto n = static_cast<int64_t>(count); // a sum of int32 fits for 2^32 of them
     int64_t slices = 0;
-    for (size_t i = 0; i < count; ++i) slices += m[i].slice;
+    for (size_t i = 0; i < count; ++i) slices += x[i];
     // Rounded down, so that the offsets sum to 0 .. count - 1.
     fit.pivot = slices / n - (slices % n < 0 ? 1 : 0);
     fit.mean_offset = static_cast<double>(slices - fit.pivot * n) / static_cast<double>(n);
 
-    fit.slice_a = m[0].slice;
-    for (size_t i = 0; i < count && !fit.two_slices; ++i)
-        fit.two_slices = m[i].slice != fit.slice_a;
+    fit.slice_a = x[0];
+    for (size_t i = 0; i < count && !fit.two_slices; ++i) fit.two_slices = x[i] != fit.slice_a;
 
     double axes = 0, again = 0, sxy = 0, sse = 0;
-    for (size_t i = 0; i < count; ++i) axes += m[i].axis;
+    for (size_t i = 0; i < count; ++i) axes += y[i];
     double dn = static_cast<double>(n);
     fit.mean_axis = axes / dn;
     // A second pass takes up what the first lost. The residues sum to n
     // times the first mean's error, not to 0; where the axes lie near their
     // mean, each residue is small (and exact within a factor two of it), so
     // their sum is rounded far more finely than the first sum was.
-    for (size_t i = 0; i < count; ++i) again += m[i].axis - fit.mean_axis;
+    for (size_t i = 0; i < count; ++i) again += y[i] - fit.mean_axis;
     fit.mean_axis += again / dn;
     for (size_t i = 0; i < count; ++i) {
-        double dx = centred(fit, m[i].slice);
+        double dx = centred(fit, x[i]);
         fit.sxx += dx * dx;
-        sxy += dx * (m[i].axis - fit.mean_axis);
+        sxy += dx * (y[i] - fit.mean_axis);
     }
     if (!fit.two_slices) return fit; // one slice has no line; dalk-axis refuses it
     fit.slope = sxy / fit.sxx;
     for (size_t i = 0; i < count; ++i) {
-        double r = m[i].axis - least_squares_at(fit, m[i].slice);
+        double r = y[i] - least_squares_at(fit, x[i]);
         sse += r * r;
     }
     fit.sse = sse;

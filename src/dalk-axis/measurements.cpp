@@ -2,8 +2,12 @@
 // by blanks or tabs. Blank lines and lines whose first character past the
 // blanks is '#' hold none; a CR before the line feed is taken off. Anything
 // else is refused, with the reason: a wrong measurement must never pass for
-// a right one, as a header line or a decimal comma would in awk.
+// a right one, as a header line or a decimal comma would in awk, nor a
+// number cut short by a NUL, as C's string functions would read it. And the
+// store that keeps what is read.
 #include "dalk-axis.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +66,13 @@ measurement_line read_measurement(char *line, size_t len, bool first_line) {
     if (first_line && len >= 3 && std::memcmp(line, "\xef\xbb\xbf", 3) == 0) at = 3;
     if (len > at && line[len - 1] == '\r') --len;
     got.len = len;
+    for (size_t i = at; i < len; ++i) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            got.why = "a control character: the input is not text";
+            return got;
+        }
+    }
 
     field fields[3];
     size_t count = 0;
@@ -116,4 +127,34 @@ size_t quote_text(char *out, const char *text, size_t len) {
     if (len > quoted_bytes_max) p = put_text(p, "...");
     *p++ = '"';
     return static_cast<size_t>(p - out);
+}
+
+void keep(measurements &kept, const measurement &m, uint64_t line, const char *text, size_t len) {
+    size_t index = kept.slices.size();
+    uint64_t skipped = line - 1 - index;
+    if (skipped != (kept.shifts.empty() ? 0 : kept.shifts.back().skipped))
+        kept.shifts.push_back({index, skipped});
+    if (index % text_mark_every == 0) kept.text_marks.push_back(kept.texts.size());
+    kept.slices.push_back(m.slice);
+    kept.axes.push_back(m.axis);
+    kept.texts.append(text, len);
+    kept.texts += '\n';
+}
+
+uint64_t line_of(const measurements &kept, size_t i) {
+    auto after =
+        std::upper_bound(kept.shifts.begin(), kept.shifts.end(), i,
+                         [](size_t at, const measurements::line_shift &s) { return at < s.from; });
+    return i + 1 + (after == kept.shifts.begin() ? 0 : std::prev(after)->skipped);
+}
+
+// Every text ends with its line feed: the search always finds one.
+std::string_view axis_text(const measurements &kept, size_t i) {
+    const char *p = kept.texts.data() + kept.text_marks[i / text_mark_every];
+    const char *end = kept.texts.data() + kept.texts.size();
+    auto text_end = [end](const char *at) {
+        return static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    };
+    for (size_t k = i % text_mark_every; k > 0; --k) p = text_end(p) + 1;
+    return {p, static_cast<size_t>(text_end(p) - p)};
 }

@@ -11,6 +11,9 @@ namespace {
 constexpr size_t table_count_max = 20;
 // Of the measurements far off, this many are named one by one.
 constexpr size_t far_off_named_max = 10;
+// The report goes out as it grows, in pieces of about this many bytes,
+// however many measurements -v lists.
+constexpr size_t report_piece = 1 << 16;
 
 } // namespace
 
@@ -26,21 +29,24 @@ void append_quoted(std::string &s, const char *text, size_t len) {
     s.append(quoted, quote_text(quoted, text, len));
 }
 
-std::string axis_text(const axis_run &run, size_t i) {
-    size_t start = i == 0 ? 0 : run.axis_text_end[i - 1];
-    return run.axis_texts.substr(start, run.axis_text_end[i] - start);
-}
-
 // The report: each measurement against the value the script writes for its
 // slice (read back from the script's text, as a user reading it would),
 // the largest residual, and the measurements far off the line of the others.
-void write_report(axis_run &run, const run_params &line, const least_squares &fit) {
-    std::string &r = run.report;
-    size_t count = run.values.size(), largest = count, known = 0;
+void write_report(const axis_run &run, const run_params &line, const least_squares &fit,
+                  int err_fd) {
+    const measurements &kept = run.kept;
+    std::string r;
+    // Nowhere is left to report a failure to write the report.
+    auto flush = [&r, err_fd](size_t at_least) {
+        if (r.size() < at_least) return;
+        put_bytes(err_fd, r.data(), r.size());
+        r.clear();
+    };
+    size_t count = kept.slices.size(), largest = count, known = 0;
     double largest_residual = 0, squares = 0;
     bool table = run.every_residual || count <= table_count_max;
     for (size_t i = 0; i < count; ++i) {
-        const measurement &m = run.values[i];
+        measurement m = {kept.slices[i], kept.axes[i]};
         float script = axis_at(line, m.slice);
         char text[real_text_max + 1];
         size_t len = format_float(text, script);
@@ -57,7 +63,9 @@ void write_report(axis_run &run, const run_params &line, const least_squares &fi
         if (!table) continue;
         r += "slice ";
         append_int(r, m.slice);
-        r += ": measured " + axis_text(run, i) + ", script ";
+        r += ": measured ";
+        r += axis_text(kept, i);
+        r += ", script ";
         r.append(text, len);
         r += ", residual ";
         if (std::isfinite(script))
@@ -66,14 +74,15 @@ void write_report(axis_run &run, const run_params &line, const least_squares &fi
             r += "none";
         if (m.slice < run.from || m.slice > run.to) r += " (outside the run)";
         r += '\n';
+        flush(report_piece);
     }
     if (known > 0) {
         r += "largest residual ";
         append_double(r, largest_residual);
         r += " at slice ";
-        append_int(r, run.values[largest].slice);
+        append_int(r, kept.slices[largest]);
         r += " (line ";
-        append_int(r, static_cast<int64_t>(run.line_of[largest]));
+        append_int(r, static_cast<int64_t>(line_of(kept, largest)));
         r += "); root mean square ";
         append_double(r, std::sqrt(squares / static_cast<double>(known)));
         r += " over ";
@@ -84,12 +93,15 @@ void write_report(axis_run &run, const run_params &line, const least_squares &fi
     size_t far = 0;
     for (size_t i = 0; i < count; ++i) {
         far_off_reading reading;
-        if (!far_off(fit, run.values[i], reading) || ++far > far_off_named_max) continue;
+        measurement m = {kept.slices[i], kept.axes[i]};
+        if (!far_off(fit, m, reading) || ++far > far_off_named_max) continue;
         r += "dalk-axis: line ";
-        append_int(r, static_cast<int64_t>(run.line_of[i]));
+        append_int(r, static_cast<int64_t>(line_of(kept, i)));
         r += ", slice ";
-        append_int(r, run.values[i].slice);
-        r += ": measured " + axis_text(run, i) + " lies ";
+        append_int(r, m.slice);
+        r += ": measured ";
+        r += axis_text(kept, i);
+        r += " lies ";
         append_double(r, reading.off_by);
         r += " off the line of the others, ";
         char times[64];
@@ -102,4 +114,5 @@ void write_report(axis_run &run, const run_params &line, const least_squares &fi
         append_int(r, static_cast<int64_t>(far - far_off_named_max));
         r += " more measurements lie as far off the line of the others\n";
     }
+    flush(0);
 }

@@ -6,6 +6,10 @@
 // for a wrong count of arguments.
 #include "dalk-axis.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
 const char axis_usage_text[] =
     "usage : dalk-axis (-v) from to (delta) (theta0) < measurements > output_file\n";
 
@@ -70,12 +74,8 @@ bool take_line(axis_run &run, std::string &line, uint64_t number, std::string &r
         refusal += got.why;
         return false;
     }
-    if (got.has_measurement) {
-        run.values.push_back(got.value);
-        run.line_of.push_back(number);
-        run.axis_texts.append(line, got.axis_at, got.axis_len);
-        run.axis_text_end.push_back(run.axis_texts.size());
-    }
+    if (got.has_measurement)
+        keep(run.kept, got.value, number, line.data() + got.axis_at, got.axis_len);
     return true;
 }
 
@@ -105,7 +105,7 @@ int read_input(int in_fd, axis_run &run, std::string &refusal) {
 }
 
 std::string slices_refusal(const axis_run &run, const least_squares &fit) {
-    if (run.values.empty())
+    if (run.kept.slices.empty())
         return "no measurement on standard input; a line needs two slices or more";
     return "every measurement is at slice " + std::to_string(fit.slice_a) +
            "; a line needs two slices or more";
@@ -153,10 +153,9 @@ bool make_command(const axis_run &run, const least_squares &fit, std::string &co
     return true;
 }
 
-} // namespace
-
-int run_dalk_axis(int argc, const char *const *argv, int in_fd, int out_fd, int err_fd) {
-    axis_run run{};
+// The run itself, all but running out of memory.
+int run_in_memory(int argc, const char *const *argv, int in_fd, int out_fd, int err_fd,
+                  axis_run &run) {
     std::string refusal;
     int status = read_arguments(argc, argv, run, refusal);
     if (status < 0) {
@@ -170,7 +169,7 @@ int run_dalk_axis(int argc, const char *const *argv, int in_fd, int out_fd, int 
     }
     if (!refusal.empty()) return refuse(err_fd, refusal);
 
-    least_squares fit = fit_least_squares(run.values.data(), run.values.size());
+    least_squares fit = fit_least_squares(run.kept);
     if (!fit.two_slices) return refuse(err_fd, slices_refusal(run, fit));
 
     std::string command;
@@ -180,7 +179,24 @@ int run_dalk_axis(int argc, const char *const *argv, int in_fd, int out_fd, int 
     if (int error = put_bytes(out_fd, command.data(), command.size()))
         return report_write_error(err_fd, "dalk-axis", error);
 
-    write_report(run, line, fit);
-    put_bytes(err_fd, run.report.data(), run.report.size());
+    write_report(run, line, fit, err_fd);
     return 0;
+}
+
+} // namespace
+
+int run_dalk_axis(int argc, const char *const *argv, int in_fd, int out_fd, int err_fd) {
+    axis_run run{};
+    try {
+        return run_in_memory(argc, argv, in_fd, out_fd, err_fd, run);
+    } catch (const std::bad_alloc &) {
+        // In words that need no memory of their own.
+        char message[128];
+        int len = std::snprintf(message, sizeof message,
+                                "dalk-axis: out of memory, with %zu measurements read\n",
+                                run.kept.slices.size());
+        if (len > 0)
+            put_bytes(err_fd, message, std::min(static_cast<size_t>(len), sizeof message - 1));
+        return 2;
+    }
 }

@@ -1,8 +1,8 @@
 // libFuzzer target: dalk-axis on arbitrary input, its arguments chosen by
 // the first byte. Whatever the bytes, it must end with the command and
 // status 0, or with one line of refusal, status 1 and nothing on standard
-// output; and the command it writes must be one that dalk reads back into
-// finite values.
+// output; the command comes only from text, and it must be one that dalk
+// reads back into finite values.
 #include "dalk-axis.h"
 
 #include <sys/mman.h>
@@ -61,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     require(status == 0, "an exit status other than 0 or 1");
+    // Text only: no control byte but a tab, a line feed, and a CR before one
+    // (or at the end).
+    for (size_t i = 1; i < size; ++i) {
+        uint8_t c = data[i];
+        bool line_end = c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] == '\n'));
+        require(c == '\t' || line_end || (c >= 0x20 && c != 0x7f), "a command from a control byte");
+    }
     require(command.rfind("dalk ", 0) == 0 && command.find('\n') == command.size() - 1,
             "the command is not one line");
     char *words[8] = {};

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +30,12 @@ outcome run_axis(std::vector<std::string> args, const std::string &input) {
                                fileno(err));
     std::fclose(in);
     return {status, read_all(out), read_all(err)};
+}
+
+std::string repeat(const std::string &text, int times) {
+    std::string s;
+    while (times-- > 0) s += text;
+    return s;
 }
 
 const std::string guide_input = "100 1023.60\n1000 1024.31\n1900 1024.95\n";
@@ -110,7 +118,22 @@ TEST(DalkAxis, InputRules) {
         {{"0", "2047"},
          "100 1\x1b[2J\n",
          "",
-         "dalk-axis: line 1: \"100 1\\x1b[2J\": the axis is not a decimal number\n"},
+         "dalk-axis: line 1: \"100 1\\x1b[2J\": a control character: the input is not text\n"},
+        {{"0", "2047"},
+         guide_input + std::string("1\0"
+                                   "900 1024.95\n",
+                                   13),
+         "",
+         "dalk-axis: line 4: \"1\\x00900 1024.95\": a control character: the input is not text\n"},
+        {{"0", "2047"},
+         "100 1023.60\r\n1900 10\r24.95\r\n",
+         "",
+         "dalk-axis: line 2: \"1900 10\\x0d24.95\": a control character: the input is not text\n"},
+        {{"0", "2047"},
+         "100 1.5 " + repeat("\xc3\xa9", 300) + "\n",
+         "",
+         "dalk-axis: line 1: \"100 1.5 " + repeat("\\xc3\\xa9", 96) +
+             "...\": a third field; a line holds a slice and an axis\n"},
         {{"0", "2047"},
          "\xff\xfe"
          "1\0"
@@ -147,6 +170,13 @@ TEST(DalkAxis, InputRules) {
          "dalk-axis: dalk's single-precision line through "
          "300000000000000012135895401846682943488.000000 at slice 0 and "
          "-300000000000000012135895401846682943488.000000 at slice 1 overflows: its script would "
+         "carry inf or nan\n"},
+        {{"-238", "2142"},
+         "-238 3.40261354e+38\n2142 3.40282347e+38\n",
+         "",
+         "dalk-axis: dalk's single-precision line through "
+         "340261354000000000361206123565609385984.000000 at slice -238 and "
+         "340282346999999984391321947108527833088.000000 at slice 2142 overflows: its script would "
          "carry inf or nan\n"},
         {{"0", "10"},
          "0 3e38\n1 3.4e38\n",
@@ -195,6 +225,29 @@ TEST(DalkAxis, UsageAndFailedStreams) {
     close(folder);
     std::fclose(in);
     std::fclose(full);
+}
+
+// Standard input inherited non-blocking, written slowly: an empty pipe
+// means waiting, not a read error.
+TEST(DalkAxis, WaitsOnNonBlockingInput) {
+    if (emulated()) GTEST_SKIP() << "under an emulator";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread writer([&] {
+        for (char c : guide_input) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(write(fds[1], &c, 1), 1);
+        }
+        close(fds[1]);
+    });
+    const char *argv[] = {"dalk-axis", "0", "2047", nullptr};
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    EXPECT_EQ(run_dalk_axis(3, argv, fds[0], fileno(out), fileno(err)), 0);
+    writer.join();
+    close(fds[0]);
+    EXPECT_EQ(read_all(out), guide_command);
+    EXPECT_EQ(read_all(err).rfind("slice 100: ", 0), 0u);
 }
 
 // The residuals on standard error, and the measurement far off the others'
