@@ -3,7 +3,7 @@
 # from what the native build, a dynamic one of the same flags, imports.
 need_native
 CXX=g++ build_tool static -DCMAKE_BUILD_TYPE=Release -DDALK_STATIC=ON
-static=build-static/dalk
+local static=build-static/dalk
 readelf -hW "$static" | grep -E "Type: +DYN" >/dev/null # position-independent
 refute "readelf -lW $static | grep INTERP"              # no program loader
 refute "readelf -dW $static | grep NEEDED"              # no shared library

@@ -1,6 +1,7 @@
 # The 32-bit and the big-endian builds also build and run the test suite,
 # under qemu through CMake's emulator, as a user of such a machine would.
 need_native
+local target triplet
 for target in aarch64:aarch64 s390x:s390x i686:i386; do
     triplet=${target%%:*}-linux-gnu
     echo "-- $triplet under qemu-${target#*:}"

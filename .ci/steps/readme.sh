@@ -1,4 +1,5 @@
 # The README's own command, as it stands there, in a build/ of its own.
+local command
 command=$(grep -m1 '^cmake -S . -B build && ' README.md)
 rm -rf build
 bash -ec "$command"

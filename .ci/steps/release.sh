@@ -1,6 +1,7 @@
 # Two releases of one commit, from two clones: the second as a long-lived
 # checkout leaves it, every file older than the commit, with an untracked
 # file and a build folder, and at another time of day.
+local n
 for n in 1 2; do
     rm -rf "$scratch/clone$n"
     git clone -q . "$scratch/clone$n"

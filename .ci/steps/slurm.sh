@@ -2,7 +2,7 @@
 # step starts with a munge key and a slurm.conf of its own, listening on
 # 127.0.0.1 only, and stops by their pid files.
 need_native
-d=$scratch/slurm
+local d=$scratch/slurm tries pid addr listening
 mkdir -p "$d/state" "$d/spool" "$d/munge"
 chmod 700 "$d/munge"
 head -c 1024 /dev/urandom >"$d/munge/key" && chmod 400 "$d/munge/key"

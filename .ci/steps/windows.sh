@@ -1,5 +1,6 @@
 need_native
 need_windows
+local exe imports name
 for exe in dalk dalk-axis; do
     imports=$(x86_64-w64-mingw32-objdump -p "$windows/$exe.exe" | awk '/DLL Name:/ {print $3}')
     echo "$exe.exe imports:" $imports
