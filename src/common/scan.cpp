@@ -110,6 +110,33 @@ void read_decimal(const char *text, decimal &d) {
     d.end = d.has_digit ? s : text;
 }
 
+// ---- fast path: up to 15 digits, a power of ten up to 10^22 ------------------
+//
+// Such digits make an integer below 2^53, exact in a double, and 10^22 is the
+// largest power of ten that a double holds exactly: one product or quotient
+// of the two is rounded once, correctly (Clinger's fast path), the value
+// strtod gives. Most measurements and arguments take it, at a fraction of
+// strtod's cost.
+constexpr int fast_digits_max = 15;
+constexpr int fast_exp10_max = 22;
+constexpr double pow10_exact[fast_exp10_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool fast_double(const decimal &d, double &magnitude) {
+    if (d.truncated || d.count > fast_digits_max || d.exp10 < -fast_exp10_max ||
+        d.exp10 > fast_exp10_max)
+        return false;
+    uint64_t digits = 0;
+    for (int i = 0; i < d.count; ++i)
+        digits = digits * 10 + static_cast<uint64_t>(d.digit[i] - '0');
+    auto m = static_cast<double>(digits);
+    magnitude = d.exp10 >= 0 ? m * pow10_exact[d.exp10] : m / pow10_exact[-d.exp10];
+    return true;
+}
+
+// ---- general path ----------------------------------------------------------------
+//
 // The magnitude of d (count > 0, first digit within 10^lead_min to
 // 10^lead_max) rounded to the nearest double by strtod, from
 // "DIGITS[1]e<exp>". A dropped nonzero tail is written as one more digit 1:
@@ -166,7 +193,7 @@ double to_double(const char *text, const char **end) {
         magnitude = 0.0;
     else if (lead > lead_max)
         magnitude = HUGE_VAL;
-    else
+    else if (!fast_double(d, magnitude))
         magnitude = nearest_double(d);
     return d.negative ? -magnitude : magnitude;
 }
