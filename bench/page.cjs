@@ -14,10 +14,13 @@ const [engine, pageFile, rounds = "5", scratch = fs.mkdtempSync(path.join(os.tmp
 const args = ["0", "100.3", "999999", "250.9"];
 
 // In the page: the program alone, run by the page's own worker (a fresh
-// instance, main(), each write kept), with nothing of the page around it;
-// milliseconds from the message to its result.
+// instance of the page's compiled WebAssembly, main(), each write kept),
+// with nothing of the page around it; milliseconds from the message to its
+// result, once the worker's instance is ready, as the page's spare is.
 async function programRun(args) {
   const w = new Worker(workerURL);
+  w.postMessage({ wasm: await wasm });
+  await new Promise((resolve) => { w.onmessage = (e) => e.data.ready && resolve(); });
   const start = performance.now();
   await new Promise((resolve) => { w.onmessage = resolve; w.postMessage({ program: "dalk", args, input: new Uint8Array() }); });
   const ms = performance.now() - start;

@@ -124,6 +124,49 @@ async function fit(text) {
   const plain = await dv.run(settled, 0);
   verdict(plain.status === "Wrote the script: 3 slices." && !plain.result.includes("dalk-axis") && plain.shown.join() === "downloads,blocks" &&
     !(await dv.has("plot", plotName, ["img", "image"])) && plain.hash === "#10 100.3 12 100.9", `a run after a refused fit: ${plain.status}; shown ${plain.shown}; ${plain.hash}`);
+  // Nothing stays on show for input other than the one on show: after an
+  // edit of "to", of the measurements after a fit, and Back to the address
+  // without a fragment, the result is gone (a quick look: nothing settles).
+  const gone = () => dv.run(async () => {
+    await new Promise((r) => setTimeout(r, 300));
+    const $ = (id) => document.getElementById(id);
+    return { hidden: $("result").hidden, live: !!$("sh").dataset.url || !!$("bat").dataset.url,
+      rows: document.querySelectorAll("#residuals tbody tr").length, fields: [1, 2, 3, 4].map((i) => $("a" + i).value).join(" ") };
+  });
+  const type = async (id, value) => { const f = document.getElementById(id); f.value = value; f.dispatchEvent(new Event("input")); };
+  for (const [what, fragment, act] of [
+    ["to edited after a run", "10 100.3 12 100.9", () => dv.run(type, "a3", "13")],
+    ["measurements edited after a fit", "0 1023.536667 2047 1025.071917;100 1023.60;1000 1024.31;1900 1024.95", () => dv.run(type, "measured", guide + "\n1500 1024.70")],
+    ["Back to the page without a fragment", null, () => dv.run(async () => history.back())]]) {
+    await open(dv, fragment ?? "");
+    if (!fragment) await dv.run(async () => { location.hash = "10 100.3 12 100.9"; });
+    const before = await dv.run(settled, 0);
+    await act();
+    const after = await gone();
+    verdict(before.sh && after.hidden && !after.live && !after.rows && (fragment || after.fields === "   "),
+      `${what}: ${before.status}, then ${JSON.stringify(after)}`);
+  }
+  // Past 20 measurements the table and the plot still come; each fit ends
+  // the worker before it (at most one at work and a spare stay); after the
+  // click the result is in view at 375 px.
+  const many = Array.from({ length: 25 }, (_, i) => `${i * 80} 1024.${i % 7}`).join("\n");
+  await open(dv, "0 1 2047 2");
+  await dv.run(settled, 0);
+  await dv.run(async () => {
+    window.liveWorkers = 0;
+    window.Worker = class extends Worker {
+      constructor(...a) { super(...a); liveWorkers++; }
+      terminate() { if (!this.ended) liveWorkers--; this.ended = true; super.terminate(); }
+    };
+  });
+  for (let i = 0; i < 40; i++) {
+    await dv.run(fit, many);
+    var fits = await dv.run(settled, 0);
+  }
+  const workers = await dv.run(async () => liveWorkers);
+  const inView = await dv.run(async () => { const r = document.getElementById("result").getBoundingClientRect(); return r.top > -1 && r.top < innerHeight / 2; });
+  verdict(fits.rows.length === 25 && fits.circles === 50 && fits.shown.includes("plotbox") && workers <= 2 && inView,
+    `40 fits of 25 measurements: ${fits.rows.length} rows, ${fits.circles} circles, ${workers} workers left, result in view: ${inView}`);
   // Each field's accessible name is its name alone, whatever it holds.
   const named = await Promise.all([...names, "measurements: slice axis"].map((name, i) => dv.has(i < 6 ? "a" + (i + 1) : "measured", name, ["textbox"])));
   verdict(named.every(Boolean), `the fields' accessible names: ${named}`);
