@@ -17,7 +17,7 @@ if cmp -s "$tmp/installed" "$tmp/want" && [ -x "$tmp/prefix/bin/dalk" ] &&
     [ "$("$tmp/prefix/bin/dalk" 5 1 5 1 | head -n 1)" = "mu_pelk 5 q dark.img" ] &&
     [ "$(printf '0 1\n2 2\n' | "$tmp/prefix/bin/dalk-axis" 0 2 2>/dev/null)" = "dalk 0 1.000000 2 2.000000" ] &&
     { ! command -v man >/dev/null || { man -M "$tmp/prefix/share/man" dalk 2>/dev/null | grep "EXIT STATUS" >/dev/null &&
-        man -M "$tmp/prefix/share/man" dalk-axis 2>/dev/null | grep "FAR OFF" >/dev/null; }; }; then
+        man -M "$tmp/prefix/share/man" dalk-axis 2>/dev/null | grep "^SLIPS" >/dev/null; }; }; then
     echo "ok: cmake --install"
 else
     echo "FAIL: cmake --install put:"; cat "$tmp/installed"

@@ -35,6 +35,12 @@ bool contains(field f, char c) {
     return std::memchr(f.text, c, f.len) != nullptr;
 }
 
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+static_assert(decimals_max == 60, "the refusal of too many decimals names 60");
+
 } // namespace
 
 const char *why_not_slice(const char *text, int32_t &value) {
@@ -53,7 +59,7 @@ const char *why_not_decimal(const char *text, double &value) {
     return nullptr;
 }
 
-measurement_line read_measurement(char *line, size_t len, bool first_line) {
+measurement_line read_measurement(char *line, size_t len, bool first_line, bool first_content) {
     measurement_line got{};
     got.len = len;
     if (first_line && len >= 2 &&
@@ -85,7 +91,10 @@ measurement_line read_measurement(char *line, size_t len, bool first_line) {
     }
     if (count == 0 || fields[0].text[0] == '#') return got; // blank, or a comment
 
-    if (count == 1 && (contains(fields[0], ',') || contains(fields[0], ';'))) {
+    char lead = fields[0].text[0];
+    if (first_content && (is_letter(lead) || lead == '"')) { // a spreadsheet's column names
+        got.why = "a header line; to keep it, make it a comment: # at its start";
+    } else if (count == 1 && (contains(fields[0], ',') || contains(fields[0], ';'))) {
         got.why =
             "the slice and the axis are separated by blanks or tabs, not a comma or semicolon";
     } else if ((got.why = why_not(fields[0], got.value.slice, why_not_slice))) {
@@ -94,6 +103,9 @@ measurement_line read_measurement(char *line, size_t len, bool first_line) {
         got.why = "no axis after the slice";
     } else if ((got.why = why_not(fields[1], got.value.axis, why_not_decimal))) {
         got.subject = "the axis ";
+    } else if (int64_t power = last_digit_power({fields[1].text, fields[1].len});
+               power != zero_power && power < -decimals_max) {
+        got.why = "the axis has more than 60 decimals, more than dalk-axis fits exactly";
     } else if (count == 3) {
         got.why = fields[2].text[0] == '#' ? "a comment is a line of its own, starting with #"
                                            : "a third field; a line holds a slice and an axis";
@@ -129,7 +141,7 @@ size_t quote_text(char *out, const char *text, size_t len) {
     return static_cast<size_t>(p - out);
 }
 
-void keep(measurements &kept, const measurement &m, uint64_t line, const char *text, size_t len) {
+void keep(measurements &kept, const measurement &m, uint64_t line, std::string_view text) {
     size_t index = kept.slices.size();
     uint64_t skipped = line - 1 - index;
     if (skipped != (kept.shifts.empty() ? 0 : kept.shifts.back().skipped))
@@ -137,8 +149,12 @@ void keep(measurements &kept, const measurement &m, uint64_t line, const char *t
     if (index % text_mark_every == 0) kept.text_marks.push_back(kept.texts.size());
     kept.slices.push_back(m.slice);
     kept.axes.push_back(m.axis);
-    kept.texts.append(text, len);
+    kept.texts += text;
     kept.texts += '\n';
+    if (int64_t power = last_digit_power(text); power != zero_power) {
+        kept.finest = std::min(kept.finest, power);
+        kept.coarsest = std::max(kept.coarsest, power);
+    }
 }
 
 uint64_t line_of(const measurements &kept, size_t i) {

@@ -1,17 +1,18 @@
 // dalk-axis's run flow: read the command line and the measurements, fit the
-// line, check that dalk can hold it, write the dalk command, and report on
-// standard error how well the line fits. Returns the exit status: 0 with the
-// command written, 1 for a refused argument or input (nothing on standard
-// output then), 2 for a failed read or write, -1 (255 as a shell sees it)
-// for a wrong count of arguments.
+// line, check that dalk can hold it, judge the measurements, write the dalk
+// command, and report on standard error how well the line fits. Returns
+// the exit status: 0 with the command written, 1 for a refused argument or
+// input or a named slip (nothing on standard output then), 2 for a failed
+// read or write or no memory left, -1 (255 as a shell sees it) for a wrong
+// count of arguments.
 #include "dalk-axis.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-const char axis_usage_text[] =
-    "usage : dalk-axis (-v) from to (delta) (theta0) < measurements > output_file\n";
+const char axis_usage_text[] = "usage : dalk-axis (-v) (-k) (-e sigma) from to (delta) (theta0) "
+                               "< measurements > output_file\n";
 
 namespace {
 
@@ -24,12 +25,34 @@ int refuse(int err_fd, const std::string &message) {
     return 1;
 }
 
-// 0, or 1 with the refusal, or -1 for a wrong count of arguments.
+// "NAME "TEXT" WHY"
+std::string argument_refusal(const char *name, const char *text, const char *why) {
+    std::string refusal = std::string(name) + ' ';
+    append_quoted(refusal, text, std::strlen(text));
+    return refusal + ' ' + why;
+}
+
+// 0, or 1 with the refusal, or -1 for a wrong count of arguments. The
+// options come first, each a word of its own.
 int read_arguments(int argc, const char *const *argv, axis_run &run, std::string &refusal) {
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "-v") == 0) {
-        run.every_residual = true;
-        first = 2;
+    for (; first < argc; ++first) {
+        const char *option = argv[first];
+        if (std::strcmp(option, "-v") == 0) {
+            run.every_residual = true;
+        } else if (std::strcmp(option, "-k") == 0) {
+            run.as_written = true;
+        } else if (std::strcmp(option, "-e") == 0 && first + 1 < argc) {
+            const char *sigma = argv[++first];
+            const char *why = why_not_decimal(sigma, run.sigma);
+            if (!why && !(run.sigma > 0)) why = "is not more than 0";
+            if (why) {
+                refusal = argument_refusal("sigma", sigma, why);
+                return 1;
+            }
+        } else {
+            break;
+        }
     }
     int given = argc - first;
     if (given < 2 || given > 4) return -1;
@@ -40,10 +63,7 @@ int read_arguments(int argc, const char *const *argv, axis_run &run, std::string
         const char *why = i < 2 ? why_not_slice(arg[i], i == 0 ? run.from : run.to)
                                 : why_not_decimal(arg[i], real);
         if (why) {
-            refusal = std::string(names[i]) + ' ';
-            append_quoted(refusal, arg[i], std::strlen(arg[i]));
-            refusal += ' ';
-            refusal += why;
+            refusal = argument_refusal(names[i], arg[i], why);
             return 1;
         }
     }
@@ -65,7 +85,8 @@ bool take_line(axis_run &run, std::string &line, uint64_t number, std::string &r
                   std::to_string(line_bytes_max) + " bytes";
         return false;
     }
-    measurement_line got = read_measurement(line.data(), line.size(), number == 1);
+    measurement_line got =
+        read_measurement(line.data(), line.size(), number == 1, run.kept.slices.empty());
     if (got.why) {
         refusal = "line " + std::to_string(number) + ": ";
         append_quoted(refusal, line.data(), got.len);
@@ -75,7 +96,7 @@ bool take_line(axis_run &run, std::string &line, uint64_t number, std::string &r
         return false;
     }
     if (got.has_measurement)
-        keep(run.kept, got.value, number, line.data() + got.axis_at, got.axis_len);
+        keep(run.kept, got.value, number, {line.data() + got.axis_at, got.axis_len});
     return true;
 }
 
@@ -111,10 +132,10 @@ std::string slices_refusal(const axis_run &run, const least_squares &fit) {
            "; a line needs two slices or more";
 }
 
-// The dalk command with the fitted line's axis at from and to, and the
-// single-precision line that dalk makes of it; false, with the refusal,
-// when dalk cannot hold that line.
-bool make_command(const axis_run &run, const least_squares &fit, std::string &command,
+// The dalk command with the least-squares line's axis at from and to,
+// exactly, and the single-precision line that dalk makes of it; false,
+// with the refusal, when dalk cannot hold that line.
+bool make_command(const axis_run &run, const exact_fit &exact, std::string &command,
                   run_params &line, std::string &refusal) {
     std::string ends; // "A at slice F and B at slice T"
     line.from = run.from;
@@ -122,13 +143,8 @@ bool make_command(const axis_run &run, const least_squares &fit, std::string &co
     command = "dalk";
     for (int end = 0; end < 2; ++end) {
         int32_t slice = end == 0 ? run.from : run.to;
-        double axis = least_squares_at(fit, slice);
-        char text[real_text_max + 1];
-        float held = INFINITY;
-        if (std::fabs(axis) < 1e39) { // format_double's range, past a float's
-            text[format_double(text, axis)] = '\0';
-            held = to_float(text);
-        }
+        const char *text = exact.text[end];
+        float held = exact.within[end] ? to_float(text) : INFINITY;
         if (!std::isfinite(held)) {
             refusal = "at slice " + std::to_string(slice) +
                       " the line lies beyond the single-precision range that dalk holds";
@@ -172,15 +188,20 @@ int run_in_memory(int argc, const char *const *argv, int in_fd, int out_fd, int 
     least_squares fit = fit_least_squares(run.kept);
     if (!fit.two_slices) return refuse(err_fd, slices_refusal(run, fit));
 
+    exact_fit exact = fit_exactly(run.kept, {run.from, run.to});
     std::string command;
     run_params line{};
-    if (!make_command(run, fit, command, line, refusal)) return refuse(err_fd, refusal);
-    command += DALK_NEWLINE;
-    if (int error = put_bytes(out_fd, command.data(), command.size()))
-        return report_write_error(err_fd, "dalk-axis", error);
-
-    write_report(run, line, fit, err_fd);
-    return 0;
+    if (!make_command(run, exact, command, line, refusal)) return refuse(err_fd, refusal);
+    judgement j = judge(run.kept, run.sigma, exact.step);
+    // A slip stops the run, unless the user asks for every measurement as written.
+    bool refused = !run.as_written && (j.three_miss || !j.slips.empty());
+    if (!refused) {
+        command += DALK_NEWLINE;
+        if (int error = put_bytes(out_fd, command.data(), command.size()))
+            return report_write_error(err_fd, "dalk-axis", error);
+    }
+    write_report(run, line, fit, j, exact, refused, err_fd);
+    return refused ? 1 : 0;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // libFuzzer target: dalk-axis on arbitrary input, its arguments chosen by
 // the first byte. Whatever the bytes, it must end with the command and
-// status 0, or with one line of refusal, status 1 and nothing on standard
-// output; the command comes only from text, and it must be one that dalk
-// reads back into finite values.
+// status 0, or with a refusal, status 1 and nothing on standard output: one
+// line, or the report of a slip that ends with it; the command comes only
+// from text, and it must be one that dalk reads back into finite values.
 #include "dalk-axis.h"
 
 #include <sys/mman.h>
@@ -40,24 +40,29 @@ std::string take(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const int in = memory_file("in"), out = memory_file("out"), err = memory_file("err");
-    static const char *const vectors[][6] = {{"dalk-axis", "0", "2047"},
+    static const char *const vectors[][7] = {{"dalk-axis", "0", "2047"},
                                              {"dalk-axis", "-v", "-5", "5", "1.5", "-90"},
-                                             {"dalk-axis", "-2147483648", "2147483647"},
-                                             {"dalk-axis", "3", "3"}};
+                                             {"dalk-axis", "-k", "-2147483648", "2147483647"},
+                                             {"dalk-axis", "-e", "0.3", "3", "3"}};
     if (size == 0) return 0;
     const char *const *argv = vectors[data[0] % 4];
     int argc = 0;
-    while (argc < 6 && argv[argc]) ++argc;
+    while (argc < 7 && argv[argc]) ++argc;
     require(ftruncate(in, 0) == 0 &&
                 pwrite(in, data + 1, size - 1, 0) == static_cast<ssize_t>(size - 1) &&
                 lseek(in, 0, SEEK_SET) == 0,
             "writing the input");
     int status = run_dalk_axis(argc, argv, in, out, err);
     std::string command = take(out), report = take(err);
-    if (status == 1) {
+    if (status == 1) { // one line, or the report of a slip ending with its refusal
         require(command.empty(), "a refusal wrote to standard output");
-        require(report.rfind("dalk-axis: ", 0) == 0 && report.find('\n') == report.size() - 1,
-                "a refusal is not one line");
+        size_t last = report.rfind('\n', report.size() - 2);
+        last = last == std::string::npos ? 0 : last + 1;
+        require(!report.empty() && report.back() == '\n' &&
+                    report.compare(last, 11, "dalk-axis: ") == 0,
+                "a refusal does not end with its line");
+        require(last == 0 || report.find("dalk-axis: no command written: ") == last,
+                "a refusal of many lines is not a slip's");
         return 0;
     }
     require(status == 0, "an exit status other than 0 or 1");

@@ -61,7 +61,8 @@ TEST(DalkAxis, InputRules) {
         {{"0", "2047"},
          "slice axis\n" + guide_input,
          "",
-         "dalk-axis: line 1: \"slice axis\": the slice is not a whole number\n"},
+         "dalk-axis: line 1: \"slice axis\": a header line; to keep it, make it a comment: # at "
+         "its start\n"},
         {{"0", "2047"},
          "100 1023.60\n1000,1024.31\n",
          "",
@@ -168,15 +169,15 @@ TEST(DalkAxis, InputRules) {
          "0 3e38\n1 -3e38\n",
          "",
          "dalk-axis: dalk's single-precision line through "
-         "300000000000000012135895401846682943488.000000 at slice 0 and "
-         "-300000000000000012135895401846682943488.000000 at slice 1 overflows: its script would "
+         "300000000000000000000000000000000000000.000000 at slice 0 and "
+         "-300000000000000000000000000000000000000.000000 at slice 1 overflows: its script would "
          "carry inf or nan\n"},
         {{"-238", "2142"},
          "-238 3.40261354e+38\n2142 3.40282347e+38\n",
          "",
          "dalk-axis: dalk's single-precision line through "
-         "340261354000000000361206123565609385984.000000 at slice -238 and "
-         "340282346999999984391321947108527833088.000000 at slice 2142 overflows: its script would "
+         "340261354000000000000000000000000000000.000000 at slice -238 and "
+         "340282347000000000000000000000000000000.000000 at slice 2142 overflows: its script would "
          "carry inf or nan\n"},
         {{"0", "10"},
          "0 3e38\n1 3.4e38\n",
@@ -200,7 +201,8 @@ TEST(DalkAxis, InputRules) {
 
 TEST(DalkAxis, UsageAndFailedStreams) {
     const std::string usage =
-        "usage : dalk-axis (-v) from to (delta) (theta0) < measurements > output_file\n";
+        "usage : dalk-axis (-v) (-k) (-e sigma) from to (delta) (theta0) < measurements > "
+        "output_file\n";
     for (auto args : {std::vector<std::string>{"0"}, {"-v", "0"}, {"0", "1", "2", "3", "4"}, {}}) {
         outcome got = run_axis(args, guide_input);
         EXPECT_EQ(got.status, -1);
@@ -250,30 +252,102 @@ TEST(DalkAxis, WaitsOnNonBlockingInput) {
     EXPECT_EQ(read_all(err).rfind("slice 100: ", 0), 0u);
 }
 
-// The residuals on standard error, and the measurement far off the others'
-// line named; with four, the slip among them, or with the slip corrected,
-// none is.
-TEST(DalkAxis, ResidualsAndFarOff) {
-    const std::string five = "100 1023.60\n600 1023.98\n1000 1032.31\n1400 1024.62\n1900 1024.95\n";
-    outcome got = run_axis({"0", "2047"}, five);
-    EXPECT_EQ(got.status, 0);
-    EXPECT_NE(got.err.find("slice 1000: measured 1032.31, script 1025.892090, residual 6.417910\n"),
-              std::string::npos)
-        << got.err;
-    EXPECT_NE(got.err.find("largest residual 6.417910 at slice 1000 (line 3); root mean square "),
-              std::string::npos)
-        << got.err;
-    EXPECT_NE(got.err.find("dalk-axis: line 3, slice 1000: measured 1032.31 lies 8.022500 off the "
-                           "line of the others, 282 times its standard error there"),
-              std::string::npos)
-        << got.err;
-    for (const std::string &input : {std::string(five).erase(five.find("600"), 12),
-                                     std::string(five).replace(five.find("1032"), 4, "1024")}) {
-        got = run_axis({"0", "2047"}, input);
-        EXPECT_EQ(got.status, 0);
-        EXPECT_EQ(got.err.find("dalk-axis:"), std::string::npos) << got.err;
+// The rule at its edges: a measurement just inside and just outside the
+// quantile that names a slip. Each set puts one measurement d off the line
+// of the others at the middle of its slices, where its statistic has a
+// closed form: without -e, 5 measurements, the others 0.1 off their line
+// in turn, d / (0.1 sqrt(2.5)) against t(2)'s 22.327 (published, at
+// 0.01 / 10); with -e 0.3, the others on their line, d sqrt(4/5) / 0.3
+// against the normal 3.090 (at 0.001), and for three, (2/3) d^2 / 0.3^2
+// against chi-square(1)'s 6.635. Then readings to 0.5 px whose others lie
+// on a line exactly: one step off is rounding, ten a slip; and a slip at
+// the end of five, named alone though a neighbour has the largest residual.
+TEST(DalkAxis, RuleAtItsEdges) {
+    auto others = [](const char *middle) {
+        return std::string("0 1000.1\n1 999.9\n2 ") + middle + "\n3 999.9\n4 1000.1\n";
+    };
+    auto flat = [](const char *middle) {
+        return std::string("0 1000\n1 1000\n2 ") + middle + "\n3 1000\n4 1000\n";
+    };
+    struct {
+        std::vector<std::string> args;
+        std::string input;
+        bool refused;
+        std::string named; // in the report, when refused
+    } cases[] = {
+        {{"0", "4"}, others("1003.51"), false, ""},                                      // 22.199
+        {{"0", "4"}, others("1003.55"), true, "line 3, slice 2: measured 1003.55 lies"}, // 22.452
+        {{"-e", "0.3", "0", "4"}, flat("1001.03"), false, ""},                           // 3.070
+        {{"-e", "0.3", "0", "4"}, flat("1001.05"), true, "line 3, slice 2: measured 1001.05"},
+        {{"-e", "0.3", "0", "2"}, "0 1000\n1 1000.94\n2 1000\n", false, ""}, // 6.545
+        {{"-e", "0.3", "0", "2"}, "0 1000\n1 1000.95\n2 1000\n", true, "miss their line"},
+        {{"0", "2047"},
+         "100 1023.5\n600 1023.5\n1000 1024.0\n1400 1023.5\n1900 1023.5\n",
+         false,
+         ""},
+        {{"0", "2047"},
+         "100 1023.5\n600 1023.5\n1000 1033.5\n1400 1023.5\n1900 1023.5\n",
+         true,
+         "line 3, slice 1000: measured 1033.5"},
+        {{"0", "2047"},
+         "100 1023.60\n600 1023.98\n1000 1024.31\n1400 1024.62\n1900 1034.95\n",
+         true,
+         "line 5, slice 1900: measured 1034.95 lies"},
+    };
+    for (auto &c : cases) {
+        outcome got = run_axis(c.args, c.input);
+        std::string name = c.args[0] + " " + c.input.substr(c.input.find('\n') + 1, 30);
+        EXPECT_EQ(got.status, c.refused ? 1 : 0) << name << got.err;
+        EXPECT_EQ(got.out.empty(), c.refused) << name;
+        if (!c.refused) continue;
+        EXPECT_NE(got.err.find(c.named), std::string::npos) << name << got.err;
+        EXPECT_EQ(got.err.find("dalk-axis: line"), got.err.rfind("dalk-axis: line")) << got.err;
+        EXPECT_NE(got.err.find("dalk-axis: no command written: "), std::string::npos) << got.err;
+        c.args.insert(c.args.begin(), "-k"); // every measurement as written
+        outcome kept = run_axis(c.args, c.input);
+        EXPECT_EQ(kept.status, 0) << name;
+        EXPECT_NE(kept.err.find("the fit counts "), std::string::npos) << kept.err;
     }
-    // Past twenty measurements, the summary alone, unless asked.
+}
+
+// The quantiles against published tables, to the digits they give.
+TEST(DalkAxis, QuantilesMatchPublishedTables) {
+    struct {
+        double p, df, want; // df 0: the normal
+    } cases[] = {
+        {0.025, 0, 1.959964}, {0.005, 0, 2.575829},  {0.001, 0, 3.090232}, {0.0005, 0, 3.290527},
+        {1e-9, 0, 5.997807},  {0.025, 1, 12.706},    {0.025, 2, 4.303},    {0.025, 5, 2.571},
+        {0.025, 10, 2.228},   {0.025, 30, 2.042},    {0.025, 120, 1.980},  {0.005, 3, 5.841},
+        {0.005, 10, 3.169},   {0.001, 2, 22.327},    {0.0005, 5, 6.869},   {0.0005, 10, 4.587},
+        {0.0005, 30, 3.646},  {0.0005, 1000, 3.300},
+    };
+    for (auto &c : cases) {
+        double got = c.df == 0 ? normal_upper_quantile(c.p) : t_upper_quantile(c.p, c.df);
+        double digits = c.df == 0 ? 1e6 : 1e3;
+        EXPECT_EQ(std::round(got * digits), std::round(c.want * digits)) << c.p << ' ' << c.df;
+    }
+}
+
+// The report: the line's intervals, the tilt, the run far past the measured
+// slices, and for a count too small to judge, why; past twenty
+// measurements the summary alone, unless asked.
+TEST(DalkAxis, Report) {
+    outcome got = run_axis({"0", "2047"}, guide_input);
+    EXPECT_NE(got.err.find("at slice 0 the axis is 1023.536667 +/- 0.354031, at slice 2047 "
+                           "1025.071917 +/- 0.364922 (95% intervals: t with 1 degree of freedom)\n"
+                           "tilt: 0.000750 pixels a slice, 0.042972 degrees\n"
+                           "with 3 measurements a slip cannot be told from scatter"),
+              std::string::npos)
+        << got.err;
+    got = run_axis({"-e", "0.05", "0", "4095"}, "1000 1024.1\n1050 1024.2\n1100 1024.25\n");
+    EXPECT_NE(got.err.find("(95% intervals: SIGMA and the normal quantile)\n"
+                           "the run reaches far past the measured slices, 1000 to 1100: slice 0 "
+                           "lies 1000 slices below them, where the line's error is 25.7 times that "
+                           "at their middle\nthe run reaches far past the measured slices, 1000 to "
+                           "1100: slice 4095 lies 2995 slices above them, where the line's error "
+                           "is 74.6 times that at their middle\n"),
+              std::string::npos)
+        << got.err;
     std::string many;
     for (int i = 0; i < 25; ++i)
         many += std::to_string(i * 80) + " 1024." + std::to_string(i % 7) + "\n";
