@@ -32,7 +32,7 @@ async function settled(minimum) {
   const shown = (id) => $(id).getBoundingClientRect().width * $(id).getBoundingClientRect().height > 0;
   return { status: $("status").textContent, warnings: [...document.querySelectorAll("#warnings li")].map((e) => e.textContent),
     sh: await bytes("sh"), bat: await bytes("bat"), cmd: $("cmd").value, fields: [1, 2, 3, 4, 5, 6].map((i) => $("a" + i).value),
-    shown: ["downloads", "fitted", "plotbox", "blocks"].filter(shown), result: $("result").textContent, hash: decodeURIComponent(location.hash),
+    shown: ["downloads", "fitted", "plotbox", "blocks", "aswritten"].filter(shown), result: $("result").textContent, hash: decodeURIComponent(location.hash),
     rows: [...document.querySelectorAll("#residuals tbody tr")].map((r) => r.textContent), circles: $("plot").querySelectorAll("circle").length };
 }
 // In the page: each command line in turn, as typed and submitted, none waited for.
@@ -167,8 +167,28 @@ async function fit(text) {
   const inView = await dv.run(async () => { const r = document.getElementById("result").getBoundingClientRect(); return r.top > -1 && r.top < innerHeight / 2; });
   verdict(fits.rows.length === 25 && fits.circles === 50 && fits.shown.includes("plotbox") && workers <= 2 && inView,
     `40 fits of 25 measurements: ${fits.rows.length} rows, ${fits.circles} circles, ${workers} workers left, result in view: ${inView}`);
+  // A slip stops the fit, with its report and no plot; fitted as written,
+  // the script is that of dalk-axis -k's command. The readings' standard
+  // deviation goes to dalk-axis as -e: three then show a slip.
+  const slipText = "100 1023.60\n600 1023.98\n1000 1032.31\n1400 1024.62\n1900 1024.95";
+  const stopped = await fitted(0, 2047, slipText), lastLine = (r) => r.stderr.toString().trim().split("\n").pop();
+  verdict(stopped.status === `Not written (status 1): ${lastLine(nativeAxis("0 2047", slipText))}` && stopped.rows.length === 5 &&
+    stopped.shown.join() === "fitted,aswritten" && stopped.sh === null, `a slip: ${stopped.status}; shown ${stopped.shown}; ${stopped.rows.length} rows`);
+  await dv.run(async () => document.getElementById("keep").click());
+  const asWritten = await dv.run(settled, 0), keptCommand = nativeAxis("-k 0 2047", slipText).stdout.toString().trim();
+  verdict(asWritten.cmd === keptCommand && bytes(asWritten.sh).equals(native(keptCommand.slice(5))) && asWritten.hash.includes(";-k;100 1023.60;"),
+    `fitted as written: ${asWritten.cmd}, want ${keptCommand}; ${asWritten.hash}`);
+  const typo = "100 1023.60\n1000 1034.31\n1900 1024.95";
+  await open(dv, "0 1 2047 2");
+  await dv.run(settled, 0);
+  await dv.run(async () => { document.getElementById("sigma").value = "0.05"; });
+  await dv.run(fit, typo);
+  const three = await dv.run(settled, 0);
+  verdict(three.status === `Not written (status 1): ${lastLine(nativeAxis("-e 0.05 0 2047", typo))}` && three.hash.includes(";-e 0.05;"),
+    `three with -e 0.05: ${three.status}; ${three.hash}`);
   // Each field's accessible name is its name alone, whatever it holds.
-  const named = await Promise.all([...names, "measurements: slice axis"].map((name, i) => dv.has(i < 6 ? "a" + (i + 1) : "measured", name, ["textbox"])));
+  const named = await Promise.all([...names, "measurements: slice axis", "their standard deviation (px)"].map((name, i) =>
+    dv.has(i < 6 ? "a" + (i + 1) : i === 6 ? "measured" : "sigma", name, ["textbox"])));
   verdict(named.every(Boolean), `the fields' accessible names: ${named}`);
   await fitted(0, 2047, guide);
   // The downloads by Tab from the fit button, with links out of the Tab order;
