@@ -147,14 +147,15 @@ if under_failing write=16384 "$dalk" 0 1 100000 2; then
 fi
 
 # dalk-axis out of memory: a message and status 2, never an abort. (A
-# sanitizer's build cannot start under the limit: the case is skipped.)
+# sanitizer's build, or an emulator, the script that starts the program in
+# a cross build, cannot start under the limit: the case is skipped.)
 (
     ulimit -v 60000
     yes '100 1024.5' | head -c 50M | "$axis" 0 2047 >"$tmp/out" 2>"$tmp/err"
     echo $? >"$tmp/status"
 )
-if grep -q Sanitizer "$tmp/err"; then
-    skipped=$((skipped + 1)) && echo "skipped: out of memory under a sanitizer"
+if grep -q Sanitizer "$tmp/err" || [ "$(head -c 2 "$axis")" = "#!" ]; then
+    skipped=$((skipped + 1)) && echo "skipped: out of memory under a sanitizer or an emulator"
 else
     [ "$(cat "$tmp/status")" = 2 ] && [ ! -s "$tmp/out" ] &&
         grep -qx "dalk-axis: out of memory, with [0-9]* measurements read" "$tmp/err" && ok=yes ||

@@ -31,7 +31,9 @@ struct measurements {
 };
 constexpr size_t text_mark_every = 64;
 // measurements.cpp: the store
-void keep(measurements &kept, const measurement &m, uint64_t line, std::string_view text);
+// text: the axis as written; power: its last_digit_power (exact.cpp)
+void keep(measurements &kept, const measurement &m, uint64_t line, std::string_view text,
+          int64_t power);
 uint64_t line_of(const measurements &kept, size_t i);
 std::string_view axis_text(const measurements &kept, size_t i); // as written
 
@@ -40,6 +42,7 @@ struct measurement_line {
     bool has_measurement;     // not a blank or comment line
     measurement value;        // when it has one
     size_t axis_at, axis_len; // where in the line its axis is written
+    int64_t axis_power;       // the power of ten of its last nonzero digit
     size_t len;               // of the line without a CR at its end, as messages show it
     const char *subject;      // of why, or nullptr: "the slice ", "the axis "
     const char *why;          // why the line is refused, or nullptr

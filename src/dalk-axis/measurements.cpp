@@ -103,8 +103,8 @@ measurement_line read_measurement(char *line, size_t len, bool first_line, bool 
         got.why = "no axis after the slice";
     } else if ((got.why = why_not(fields[1], got.value.axis, why_not_decimal))) {
         got.subject = "the axis ";
-    } else if (int64_t power = last_digit_power({fields[1].text, fields[1].len});
-               power != zero_power && power < -decimals_max) {
+    } else if (got.axis_power = last_digit_power({fields[1].text, fields[1].len});
+               got.axis_power != zero_power && got.axis_power < -decimals_max) {
         got.why = "the axis has more than 60 decimals, more than dalk-axis fits exactly";
     } else if (count == 3) {
         got.why = fields[2].text[0] == '#' ? "a comment is a line of its own, starting with #"
@@ -141,7 +141,8 @@ size_t quote_text(char *out, const char *text, size_t len) {
     return static_cast<size_t>(p - out);
 }
 
-void keep(measurements &kept, const measurement &m, uint64_t line, std::string_view text) {
+void keep(measurements &kept, const measurement &m, uint64_t line, std::string_view text,
+          int64_t power) {
     size_t index = kept.slices.size();
     uint64_t skipped = line - 1 - index;
     if (skipped != (kept.shifts.empty() ? 0 : kept.shifts.back().skipped))
@@ -151,7 +152,7 @@ void keep(measurements &kept, const measurement &m, uint64_t line, std::string_v
     kept.axes.push_back(m.axis);
     kept.texts += text;
     kept.texts += '\n';
-    if (int64_t power = last_digit_power(text); power != zero_power) {
+    if (power != zero_power) {
         kept.finest = std::min(kept.finest, power);
         kept.coarsest = std::max(kept.coarsest, power);
     }

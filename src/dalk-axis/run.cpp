@@ -96,7 +96,8 @@ bool take_line(axis_run &run, std::string &line, uint64_t number, std::string &r
         return false;
     }
     if (got.has_measurement)
-        keep(run.kept, got.value, number, {line.data() + got.axis_at, got.axis_len});
+        keep(run.kept, got.value, number, {line.data() + got.axis_at, got.axis_len},
+             got.axis_power);
     return true;
 }
 

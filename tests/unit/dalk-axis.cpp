@@ -112,6 +112,11 @@ TEST(DalkAxis, InputRules) {
          "dalk-axis: line 1: \"-2147483649 5\": the slice is beyond the 32-bit range\n"},
         {{"0", "2047"}, "100\n", "", "dalk-axis: line 1: \"100\": no axis after the slice\n"},
         {{"0", "2047"},
+         "100 1023.6\n200 1e-61\n",
+         "",
+         "dalk-axis: line 2: \"200 1e-61\": the axis has more than 60 decimals, more than "
+         "dalk-axis fits exactly\n"},
+        {{"0", "2047"},
          "100 1e39\n",
          "",
          "dalk-axis: line 1: \"100 1e39\": the axis is beyond the single-precision range that dalk "
@@ -329,8 +334,9 @@ TEST(DalkAxis, QuantilesMatchPublishedTables) {
 }
 
 // The report: the line's intervals, the tilt, the run far past the measured
-// slices, and for a count too small to judge, why; past twenty
-// measurements the summary alone, unless asked.
+// slices (past half their span: 60 and 70 of 100), and for a count too
+// small to judge, why; past twenty measurements the summary alone, unless
+// asked.
 TEST(DalkAxis, Report) {
     outcome got = run_axis({"0", "2047"}, guide_input);
     EXPECT_NE(got.err.find("at slice 0 the axis is 1023.536667 +/- 0.354031, at slice 2047 "
@@ -339,13 +345,13 @@ TEST(DalkAxis, Report) {
                            "with 3 measurements a slip cannot be told from scatter"),
               std::string::npos)
         << got.err;
-    got = run_axis({"-e", "0.05", "0", "4095"}, "1000 1024.1\n1050 1024.2\n1100 1024.25\n");
+    got = run_axis({"-e", "0.05", "940", "1170"}, "1000 1024.1\n1050 1024.2\n1100 1024.25\n");
     EXPECT_NE(got.err.find("(95% intervals: SIGMA and the normal quantile)\n"
-                           "the run reaches far past the measured slices, 1000 to 1100: slice 0 "
-                           "lies 1000 slices below them, where the line's error is 25.7 times that "
-                           "at their middle\nthe run reaches far past the measured slices, 1000 to "
-                           "1100: slice 4095 lies 2995 slices above them, where the line's error "
-                           "is 74.6 times that at their middle\n"),
+                           "the run reaches far past the measured slices, 1000 to 1100: slice 940 "
+                           "lies 60 slices below them, where the line's error is 2.9 times that at "
+                           "their middle\nthe run reaches far past the measured slices, 1000 to "
+                           "1100: slice 1170 lies 70 slices above them, where the line's error is "
+                           "3.1 times that at their middle\n"),
               std::string::npos)
         << got.err;
     std::string many;
