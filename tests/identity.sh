@@ -110,6 +110,12 @@ if [ -n "$axis_a" ]; then
         $'  1000 1024.31  \r' "1900 1024.95" >"$tmp/axis/crlf"
     printf '%s\n' "0 2047" "$guide" "1400 1032.62" "600 1023.98" >"$tmp/axis/slip"
     printf '%s\n' "0 10" "0 1.0078125" "10 1.0078125" >"$tmp/axis/tie"
+    printf '%s\n' "1 2" "0 2.000001" "2 2.000002" >"$tmp/axis/exact-tie"
+    printf '%s\n' "0 2147483647" "767 1000.000" "2818 999.800" "3255 1000.056" "1709 1000.174" \
+        "1060 999.728" >"$tmp/axis/far"
+    printf '%s\n' "-e 0.05 0 2047" "100 1023.60" "1000 1034.31" "1900 1024.95" >"$tmp/axis/three"
+    printf '%s\n' "-k -e 0.3 0 4095" "1000 1024.1" "1050 1024.2" "1100 1024.25" "1075 1030" \
+        >"$tmp/axis/sigma"
     printf '%s\n' "0 1" "0 3e38" "1 -3e38" >"$tmp/axis/overflow"
     printf '%s\n' "0 10" "0 3e38" "1 3.4e38" >"$tmp/axis/beyond"
     printf '%s\n' "-2147483648 2147483647" "-2147483648 -1e-30" "2147483647 1e-30" >"$tmp/axis/extremes"
@@ -124,10 +130,10 @@ if [ -n "$axis_a" ]; then
         printf '%s\n' "0 2047" "$line" >"$tmp/axis/refused.$((n += 1))"
     done
     RANDOM=2027
-    for n in $(seq 30); do
+    for n in $(seq 30); do # half of them -k: the rule names slips among such values
         low=$((RANDOM * 65536 + RANDOM - 1073741824)) count=$((RANDOM % 300 + 2))
         {
-            echo "$low $((low + RANDOM % 5000))"
+            echo "$([ $((n % 2)) = 1 ] && echo "-k ")$low $((low + RANDOM % 5000))"
             for _ in $(seq "$count"); do echo "$((low + RANDOM % 2048)) $((RANDOM % 4000)).$RANDOM"; done
         } >"$tmp/axis/random.$n"
     done
