@@ -333,19 +333,12 @@ TEST(DalkAxis, QuantilesMatchPublishedTables) {
     }
 }
 
-// The report: the line's intervals, the tilt, the run far past the measured
-// slices (past half their span: 60 and 70 of 100), and for a count too
-// small to judge, why; past twenty measurements the summary alone, unless
-// asked.
+// The report (the documents' examples show the rest of it): the run far
+// past the measured slices, past half their span (60 and 70 of 100); past
+// twenty measurements the summary alone, unless asked.
 TEST(DalkAxis, Report) {
-    outcome got = run_axis({"0", "2047"}, guide_input);
-    EXPECT_NE(got.err.find("at slice 0 the axis is 1023.536667 +/- 0.354031, at slice 2047 "
-                           "1025.071917 +/- 0.364922 (95% intervals: t with 1 degree of freedom)\n"
-                           "tilt: 0.000750 pixels a slice, 0.042972 degrees\n"
-                           "with 3 measurements a slip cannot be told from scatter"),
-              std::string::npos)
-        << got.err;
-    got = run_axis({"-e", "0.05", "940", "1170"}, "1000 1024.1\n1050 1024.2\n1100 1024.25\n");
+    outcome got =
+        run_axis({"-e", "0.05", "940", "1170"}, "1000 1024.1\n1050 1024.2\n1100 1024.25\n");
     EXPECT_NE(got.err.find("(95% intervals: SIGMA and the normal quantile)\n"
                            "the run reaches far past the measured slices, 1000 to 1100: slice 940 "
                            "lies 60 slices below them, where the line's error is 2.9 times that at "
