@@ -44,12 +44,13 @@ test_suite() {
 }
 
 # The native build the others are compared with: the readme step's build/
-# when that step ran before, else build-native/.
+# when that step ran before, else build-native/, whole (the documents'
+# test installs it, manual pages and all, as the README's build-tool).
 native= native_axis=
 need_native() {
     [ -n "$native" ] && return
     echo "(the native build: build-native)"
-    CXX=g++ build_tool native -DCMAKE_BUILD_TYPE=Release
+    CXX=g++ fresh_build native -DCMAKE_BUILD_TYPE=Release -DDALK_TESTS=OFF
     native=build-native/dalk native_axis=build-native/dalk-axis
 }
 
