@@ -131,7 +131,9 @@ void append_line(std::string &r, const axis_run &run, const least_squares &fit, 
             r += " +/- ";
             append_double(r, q * scale * std::sqrt(1 / n + dx * dx / fit.sxx));
         }
-        r += " (95% intervals: ";
+        r += " (";
+        append_int(r, std::lround(interval_level * 100));
+        r += "% intervals: ";
         if (j.sigma > 0) {
             r += "SIGMA and the normal quantile)\n";
         } else {
