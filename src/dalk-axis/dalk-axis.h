@@ -101,8 +101,9 @@ struct judgement {
     bool three_miss; // with -e: three measurements miss their line
     double chi_square, chi_square_max;
 };
-// step: of the readings as written (exact.cpp); sigma: -e's, or 0.
-judgement judge(const measurements &kept, double sigma, double step);
+// all: the line of every measurement; step: of the readings as written
+// (exact.cpp); sigma: -e's, or 0.
+judgement judge(const measurements &kept, const least_squares &all, double sigma, double step);
 // The scale of the line's errors: SIGMA's, or the measurements' standard
 // deviation about it (from three), at least the rounding; 0 where unknown.
 double line_scale(const least_squares &fit, const judgement &j);

@@ -144,7 +144,7 @@ double beyond(size_t n, bool known_sigma) {
 
 } // namespace
 
-judgement judge(const measurements &kept, double sigma, double step) {
+judgement judge(const measurements &kept, const least_squares &all, double sigma, double step) {
     judgement j{};
     size_t n = kept.slices.size();
     double largest = 0;
@@ -155,7 +155,7 @@ judgement judge(const measurements &kept, double sigma, double step) {
     bool known = sigma > 0;
     if (known) j.sigma = std::hypot(sigma, j.floor);
     if (known && n == 3) { // one degree of freedom: a slip shows, but not which
-        least_squares fit = fit_least_squares(kept);
+        const least_squares &fit = all;
         double z = normal_upper_quantile(false_alarm_rate / 2);
         j.chi_square = fit.sse / (j.sigma * j.sigma);
         j.chi_square_max = z * z;
@@ -166,7 +166,8 @@ judgement judge(const measurements &kept, double sigma, double step) {
     j.rival = SIZE_MAX;
     std::vector<bool> left_out(n, false);
     for (size_t active = n; active >= count_min; --active) {
-        least_squares fit = fit_least_squares(kept, &left_out);
+        // The line of all is the run's own; each later one leaves out the slips named.
+        least_squares fit = active == n ? all : fit_least_squares(kept, &left_out);
         if (!fit.two_slices) break;
         double q = beyond(active, known);
         size_t first = n, second = n, over = 0;

@@ -193,7 +193,7 @@ int run_in_memory(int argc, const char *const *argv, int in_fd, int out_fd, int 
     std::string command;
     run_params line{};
     if (!make_command(run, exact, command, line, refusal)) return refuse(err_fd, refusal);
-    judgement j = judge(run.kept, run.sigma, exact.step);
+    judgement j = judge(run.kept, fit, run.sigma, exact.step);
     // A slip stops the run, unless the user asks for every measurement as written.
     bool refused = !run.as_written && (j.three_miss || !j.slips.empty());
     if (!refused) {
